@@ -1,0 +1,323 @@
+// Delivery to a provider: the built program against the stand-in provider,
+// started on a free loopback port by each test.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include "tests/stand_in_provider.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using test_support::RunOptions;
+using test_support::RunResult;
+using test_support::StandInProvider;
+using test_support::TempDir;
+
+const std::string kLog =
+    "<log><transaction seq=\"1\"><a/></transaction>"
+    "<transaction seq=\"2\"/><transaction seq=\"3\"/></log>";
+const std::string kReplayConsole =
+    "Transaction count: 3\n\n\nTransaction: 1\n\nTransaction: 2\n"
+    "\nTransaction: 3\n";
+
+std::set<int> connectionsOf(const std::vector<test_support::LoggedRequest>& r) {
+  std::set<int> ports;
+  for (const auto& request : r) ports.insert(request.peerPort);
+  return ports;
+}
+
+class DeliveryTest : public ::testing::Test {
+ protected:
+  DeliveryTest() : program(test_support::installProgram(dir)) {
+    dir.write("log.xml", kLog);
+    dir.write("query.xml", "<query><select/></query>");
+  }
+
+  // Runs the program in its directory, delivering to `address` and tracing.
+  RunResult run(const std::string& address, std::vector<std::string> args,
+                RunOptions options = {}) {
+    options.args = std::move(args);
+    options.workingDir = dir.path();
+    options.env.emplace_back("MDPROVIDER_TRACE", "requests.trace");
+    if (!address.empty())
+      options.env.emplace_back("MDPROVIDER_DELIVER", address);
+    return test_support::runProgram(program, options);
+  }
+  std::vector<std::string> traced() const {
+    return test_support::readTrace(dir.path() + "/requests.trace");
+  }
+
+  TempDir dir;
+  std::string program;
+};
+
+TEST_F(DeliveryTest, AWholeRunGoesOutInOrderOnOneConnection) {
+  StandInProvider provider(dir.path());
+  std::size_t before = 0;
+  std::set<int> earlier;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-t", "AC", "-c", "Sales", "-s", "log.xml"},
+        {"-t", "MA", "-m", "Sales", "-s", "query.xml"},
+        {"-t", "XS", "-m", "Sales", "-s", "query.xml"}}) {
+    const RunResult result = run(provider.address(), args);
+    EXPECT_EQ(result.status, 0) << args[1] << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, args[1] == "AC" ? kReplayConsole : "");
+    const std::vector<std::string> bodies = provider.bodies();
+    const std::vector<std::string> sent(bodies.begin() + before, bodies.end());
+    EXPECT_EQ(sent, traced()) << args[1];
+    const auto requests = provider.requests();
+    const std::set<int> ports = connectionsOf(
+        {requests.begin() + static_cast<long>(before), requests.end()});
+    EXPECT_EQ(ports.size(), 1u) << args[1];
+    EXPECT_EQ(earlier.count(*ports.begin()), 0u) << "a connection per run";
+    earlier.insert(ports.begin(), ports.end());
+    before = bodies.size();
+  }
+  EXPECT_EQ(before, 6u + 3u + 3u);
+}
+
+TEST_F(DeliveryTest, AClosedConnectionIsReopenedButARequestNeverSentTwice) {
+  {
+    // Closed by the provider after answering request 2: a new connection.
+    StandInProvider provider(dir.path(), {"--close-after", "2"});
+    const RunResult result =
+        run(provider.address(), {"-t", "AC", "-c", "P", "-s", "log.xml"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(provider.bodies(), traced());
+    const auto requests = provider.requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[0].peerPort, requests[1].peerPort);
+    EXPECT_NE(requests[1].peerPort, requests[2].peerPort);
+    EXPECT_EQ(connectionsOf(requests).size(), 2u);
+  }
+  {
+    // Dropped without an answer on a reused connection: libcurl would send
+    // it again on a new one unless the body cannot be rewound.
+    StandInProvider provider(dir.path(), {"--drop", "3"});
+    const RunResult result =
+        run(provider.address(), {"-t", "AC", "-c", "P", "-s", "log.xml"});
+    EXPECT_EQ(result.status, 1);
+    const std::string failure =
+        "Failed to deliver the request to " + provider.address() +
+        ": the connection closed before an answer came; the request may "
+        "have reached the provider and is not sent again\n";
+    EXPECT_EQ(result.out.rfind("Transaction count: 3\n\n\nTransaction: 1\n"
+                               "\nTransaction: 2\n" +
+                                   failure,
+                               0),
+              0u)
+        << result.out;
+    EXPECT_EQ(provider.bodies().size(), 3u) << "sent once, nothing after";
+    EXPECT_EQ(traced().size(), 3u);
+  }
+}
+
+TEST_F(DeliveryTest, RejectionsKeepTheRunsCourseAndFailTheStatus) {
+  StandInProvider provider(dir.path(),
+                           {"--status", "5:500", "--status", "7:302"});
+  // An unknown project: the open is refused, the run goes on.
+  RunResult result =
+      run(provider.address(), {"-t", "MA", "-m", "Missing", "-s", "query.xml"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Unable to open the model.\n");
+  EXPECT_EQ(result.err,
+            "Rejected by the provider: project open (HTTP 404)\n"
+            "Rejected by the provider: ma query (HTTP 409)\n"
+            "Rejected by the provider: project close (HTTP 409)\n");
+
+  // Request 5, the first transaction, is refused: the replay ends there
+  // without the end-of-replay request, and the project is closed.
+  result = run(provider.address(), {"-t", "AC", "-c", "P", "-s", "log.xml"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Transaction count: 3\n\n\nTransaction: 1\n");
+  EXPECT_EQ(result.err,
+            "Rejected by the provider: action execute (HTTP 500)\n");
+  const std::vector<std::string> sent = traced();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2],
+            "<mdprovider type=\"project\" action=\"close\" model=\"P\"/>");
+
+  // Request 7, a redirect: refused, not followed.
+  result = run(provider.address(), {"-t", "none", "-m", "P", "-s", "log.xml"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Unable to open the model.\n");
+  EXPECT_EQ(result.err,
+            "Rejected by the provider: project open (HTTP 302)\n"
+            "Rejected by the provider: project close (HTTP 409)\n");
+  EXPECT_EQ(provider.requests().size(), 8u);
+}
+
+TEST_F(DeliveryTest, NoWholeAnswerIsAFailureThatEndsTheRun) {
+  const std::string nowhere =
+      "http://127.0.0.1:" + std::to_string(test_support::unusedPort()) +
+      "/mdprovider";
+  StandInProvider slow(dir.path(), {"--delay", "1:2500"});
+  TempDir other;
+  StandInProvider dropping(other.path(), {"--drop", "1", "--garbage", "2"});
+  struct Case {
+    std::string address;  // as given
+    std::string shown;    // as the message shows it
+    const char* reason;
+  };
+  const Case cases[] = {
+      {nowhere, nowhere, "Couldn't connect to server"},
+      {"http://user:s3cret@" + nowhere.substr(7), nowhere,
+       "Couldn't connect to server"},
+      {slow.address(), slow.address(), "timed out"},
+      {dropping.address(), dropping.address(), "Empty reply from server"},
+      {dropping.address(), dropping.address(), "HTTP/0.9"},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.env.emplace_back("MDPROVIDER_TIMEOUT", "1");
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = run(c.address, {"-c", "P"}, options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, 1) << c.reason;
+    const std::string head =
+        "Failed to deliver the request to " + c.shown + ": ";
+    EXPECT_EQ(result.out.rfind(head, 0), 0u) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
+    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("s3cret"), std::string::npos);
+    EXPECT_EQ(traced().size(), 1u) << "no request after the failure";
+    EXPECT_LT(took, std::chrono::seconds(3)) << c.reason;
+  }
+}
+
+TEST_F(DeliveryTest, CredentialsGoAsTheNamespaceSays) {
+  const std::string password = "pa55-w0rd";
+  StandInProvider basic(dir.path(), {"--basic", "tester:" + password});
+  RunOptions kept;
+  kept.env.emplace_back("MDPROVIDER_RESPONSES", "answers.bin");
+  RunResult result = run(basic.address(),
+                         {"-t", "MA", "-c", "P", "-s", "query.xml", "-u",
+                          "tester", "-p", password, "-x", "bAsIc"},
+                         kept);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  // Sent with the first request, not after a challenge.
+  ASSERT_EQ(basic.requests().size(), 3u);
+  for (const auto& request : basic.requests()) {
+    EXPECT_EQ(request.authorization, "Basic dGVzdGVyOnBhNTUtdzByZA==");
+  }
+  for (const std::string& seen :
+       {result.out, result.err,
+        test_support::readFile(dir.path() + "/requests.trace"),
+        test_support::readFile(dir.path() + "/answers.bin")}) {
+    EXPECT_EQ(seen.find(password), std::string::npos);
+  }
+  result = run(basic.address(),
+               {"-c", "Q", "-u", "tester", "-p", "wrong", "-x", "Basic"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "Unable to open the model.\n");
+
+  // Without a user name nothing is sent, whatever -p and -x hold.
+  TempDir other;
+  StandInProvider ntlm(other.path(), {"--ntlm"});
+  result = run(ntlm.address(), {"-c", "P", "-p", password, "-x", "Kerberos"});
+  EXPECT_EQ(ntlm.requests().at(0).authorization, "-");
+  // A user name with the default namespace starts the NTLM handshake.
+  result = run(ntlm.address(), {"-c", "P", "-u", "tester", "-p", password});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(ntlm.requests().at(2).authorization.rfind("NTLM TlRMTVNTUAAB", 0),
+            0u)
+      << ntlm.requests().at(2).authorization;
+  const std::size_t seen = ntlm.requests().size();
+  result = run(ntlm.address(), {"-c", "P", "-u", "tester", "-x", "Kerberos"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "The authentication namespace \"Kerberos\" is none of NTLM, "
+            "Negotiate, Digest, Basic\nCould not initialize the client");
+  EXPECT_EQ(ntlm.requests().size(), seen);
+}
+
+TEST_F(DeliveryTest, AnswersCanBeKeptAndStepped) {
+  StandInProvider provider(dir.path(), {"--status", "2:500"});
+  RunOptions options;
+  options.env.emplace_back("MDPROVIDER_RESPONSES", "answers.bin");
+  options.env.emplace_back("MDPROVIDER_ECHO", "1");
+  options.input = "abc";
+  const RunResult result = run(
+      provider.address(), {"-t", "MA", "-c", "P", "-s", "query.xml"}, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test_support::readTrace(dir.path() + "/answers.bin"),
+            (std::vector<std::string>{
+                "<answer type=\"project\" action=\"create\" status=\"ok\"/>",
+                "refused as told",
+                "<answer type=\"project\" action=\"close\" status=\"ok\"/>"}));
+  EXPECT_EQ(result.out,
+            "\n---->Request:\n"
+            "<mdprovider type=\"project\" action=\"create\" model=\"P\"/>\n\n"
+            "\n<----Response:\n"
+            "<answer type=\"project\" action=\"create\" status=\"ok\"/>"
+            "\tPress any key to continue ...\n"
+            "\n---->Request:\n"
+            "<mdprovider type=\"ma\" action=\"query\" model=\"P\">"
+            "<query><select/></query></mdprovider>\n\n"
+            "\n<----Response:\nrefused as told\tPress any key to continue ...\n"
+            "\n---->Request:\n"
+            "<mdprovider type=\"project\" action=\"close\" model=\"P\"/>\n\n"
+            "\n<----Response:\n"
+            "<answer type=\"project\" action=\"close\" status=\"ok\"/>"
+            "\tPress any key to continue ...\n");
+}
+
+TEST_F(DeliveryTest, SettingsAndTheirAbsence) {
+  StandInProvider provider(dir.path());
+  // "1": the address of the settings file beside the program's folder.
+  TempDir root;
+  const std::string inner = root.path() + "/bin";
+  root.write("configuration/mdproviderconf.xml",
+             "<settings><host>127.0.0.1</host><port>" +
+                 std::to_string(provider.port()) + "</port></settings>");
+  root.write("bin/log.xml", kLog);
+  RunOptions options;
+  options.env.emplace_back("MDPROVIDER_DELIVER", "1");
+  options.args = {"-t", "AC", "-c", "P", "-s", "log.xml"};
+  std::filesystem::copy_file(program, inner + "/KesMDProviderClient");
+  RunResult result =
+      test_support::runProgram(inner + "/KesMDProviderClient", options);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(provider.requests().size(), 6u);
+
+  const std::pair<const char*, std::string> unusable[] = {
+      {"ftp://user:s3cret@host/x",
+       "MDPROVIDER_DELIVER=\"ftp://host/x\" is neither 1 nor an http:// or "
+       "https:// address"},
+      {"localhost:8080",
+       "MDPROVIDER_DELIVER=\"localhost:8080\" is neither 1 "
+       "nor an http:// or https:// address"}};
+  for (const auto& [value, message] : unusable) {
+    result = run(value, {"-c", "P"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, message + "\nCould not initialize the client");
+  }
+  for (const char* timeout : {"0", "-5", "1.5", "abc", "99999999999"}) {
+    RunOptions bad;
+    bad.env.emplace_back("MDPROVIDER_TIMEOUT", timeout);
+    result = run(provider.address(), {"-c", "P"}, bad);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "MDPROVIDER_TIMEOUT=\"" + std::string(timeout) +
+                              "\" is not a positive whole number of seconds"
+                              "\nCould not initialize the client");
+  }
+  // Without delivery the other settings change nothing and nothing is sent.
+  RunOptions off;
+  off.env = {{"MDPROVIDER_TIMEOUT", "abc"},
+             {"MDPROVIDER_RESPONSES", "answers.bin"},
+             {"MDPROVIDER_ECHO", "1"}};
+  result = run("", {"-t", "AC", "-c", "P", "-s", "log.xml"}, off);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kReplayConsole);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/answers.bin"));
+  EXPECT_EQ(provider.requests().size(), 6u);
+}
+
+}  // namespace
