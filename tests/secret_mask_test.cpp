@@ -1,0 +1,45 @@
+// What keeps secrets out of the run's output, and what tells which schemes
+// a provider asks for.
+
+#include "connection/secret_mask.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/http/auth_challenges.h"
+
+namespace {
+
+TEST(SecretMaskTest, HidesEverySecretBeforeACut) {
+  SecretMask secrets;
+  secrets.add("pass");
+  secrets.add("");  // no secret
+  secrets.addFromAddress("https://bob:p%40ss@host:8443/x?y@z");
+  EXPECT_EQ(secrets.hidden("a pass, p@ss and p%40ss"), "a ***, *** and ***");
+  EXPECT_FALSE(secrets.appearsIn("pas s"));
+  // A secret that straddles the cut is hidden whole, never shown in part.
+  const std::string text = std::string(10, 'x') + "pass" + "yy";
+  for (std::size_t most = 0; most <= 16; ++most) {
+    const std::string head = secrets.hiddenHead(text, most);
+    EXPECT_LE(head.size(), most);
+    EXPECT_EQ(head.find("pa"), std::string::npos) << most;
+  }
+  EXPECT_EQ(secrets.hiddenHead(text, 14), std::string(10, 'x') + "***y");
+  // Shorter than what hides it, a secret still goes whole.
+  SecretMask short_;
+  short_.add("ab");
+  EXPECT_EQ(short_.hiddenHead("xxab", 3), "xx*");
+}
+
+TEST(AuthChallengesTest, EverySchemeOfEveryChallengeCounts) {
+  std::vector<std::string> schemes;
+  platform::addOfferedSchemes(
+      R"( Digest realm="a, b", nonce="n", stale=true, Basic realm="c")",
+      schemes);
+  platform::addOfferedSchemes("Negotiate, NTLM TlRMTVNTUAACAAA=, Basic",
+                              schemes);
+  platform::addOfferedSchemes(R"(Bearer error = "x\", Hoba")", schemes);
+  EXPECT_EQ(schemes, (std::vector<std::string>{"Digest", "Basic", "Negotiate",
+                                               "NTLM", "Bearer"}));
+}
+
+}  // namespace
