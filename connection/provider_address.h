@@ -2,10 +2,11 @@
 
 #include <string>
 
-// The address as it may be shown: without the user and password that an
-// address may carry (`http://user:password@host/...` gives
-// `http://host/...`). Any scheme; text without "://" is returned as it is.
+// A value that is no address the run can use, as it may be shown: without
+// anything before its last '@', which may be a user name and password
+// (`ftp://user:pass#word@host/x` gives `ftp://host/x`).
 std::string addressWithoutCredentials(const std::string& address);
 
-// Whether the address is one that requests can be delivered to.
+// Whether the address is one that requests can be delivered to: http:// or
+// https://, in any case.
 bool isHttpAddress(const std::string& address);

@@ -141,15 +141,29 @@ TEST_F(ExchangeEchoTest, AMalformedResponseThrowsBeforeAnyOutput) {
 }  // namespace
 
 #include "connection/provider_address.h"
+#include "platform/http/http_address.h"
 
 namespace {
 
 TEST(ProviderAddressTest, CredentialsNeverShow) {
-  EXPECT_EQ(addressWithoutCredentials("http://u:p@ss@host:1/x?y=@z"),
-            "http://host:1/x?y=@z");
-  EXPECT_EQ(addressWithoutCredentials("https://user@host"), "https://host");
-  EXPECT_EQ(addressWithoutCredentials("http://host/a@b"), "http://host/a@b");
-  EXPECT_EQ(addressWithoutCredentials("not an address@x"), "not an address@x");
+  // A value the run cannot use: nothing before its last '@' is shown, for
+  // a password may hold what an address does not allow.
+  EXPECT_EQ(addressWithoutCredentials("ftp://u:p#s/s@host:1/x"),
+            "ftp://host:1/x");
+  EXPECT_EQ(addressWithoutCredentials("bob:pa55@host/m"), "host/m");
+  EXPECT_EQ(addressWithoutCredentials("localhost:8080"), "localhost:8080");
+  EXPECT_TRUE(isHttpAddress("HTTPS://host/m"));
+  EXPECT_FALSE(isHttpAddress("httpx://host/m"));
+  // A usable one is read by the HTTP library, which says how to show it.
+  platform::HttpAddress parts;
+  std::string reason;
+  ASSERT_TRUE(platform::readHttpAddress("http://bob:p%23ss@host:1/x?y=@z",
+                                        parts, reason));
+  EXPECT_EQ(parts.shown, "http://host:1/x?y=@z");
+  EXPECT_EQ(parts.password, "p#ss");
+  EXPECT_EQ(parts.passwordAsWritten, "p%23ss");
+  EXPECT_FALSE(
+      platform::readHttpAddress("http://bob:pa#ss@host:1/x", parts, reason));
 }
 
 }  // namespace

@@ -472,7 +472,17 @@ TEST_F(DeliveryTest, SettingsAndTheirAbsence) {
        "https:// address"},
       {"localhost:8080",
        "MDPROVIDER_DELIVER=\"localhost:8080\" is neither 1 "
-       "nor an http:// or https:// address"}};
+       "nor an http:// or https:// address"},
+      // A password may hold what an address does not allow unencoded:
+      // nothing before the last '@' is shown, nor an address that cannot
+      // be read.
+      {"bob:pa55@127.0.0.1/m",
+       "MDPROVIDER_DELIVER=\"127.0.0.1/m\" is neither 1 nor an http:// or "
+       "https:// address"},
+      {"http://bob:pa#ss@127.0.0.1:9/m",
+       "MDPROVIDER_DELIVER holds an address that cannot be read (Port number "
+       "was not a decimal number between 0 and 65535): a user name or "
+       "password in it writes the characters / ? # @ : % as %XX"}};
   for (const auto& [value, message] : unusable) {
     result = run(value, {"-c", "P"});
     EXPECT_EQ(result.status, 1);

@@ -13,8 +13,9 @@ TEST(SecretMaskTest, HidesEverySecretBeforeACut) {
   SecretMask secrets;
   secrets.add("pass");
   secrets.add("");  // no secret
-  secrets.addFromAddress("https://bob:p%40ss@host:8443/x?y@z");
-  EXPECT_EQ(secrets.hidden("a pass, p@ss and p%40ss"), "a ***, *** and ***");
+  secrets.add("p&ss");
+  // As an XML answer writes it, too.
+  EXPECT_EQ(secrets.hidden("a pass, p&ss and p&amp;ss"), "a ***, *** and ***");
   EXPECT_FALSE(secrets.appearsIn("pas s"));
   // A secret that straddles the cut is hidden whole, never shown in part.
   const std::string text = std::string(10, 'x') + "pass" + "yy";
